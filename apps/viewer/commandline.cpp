@@ -1,0 +1,169 @@
+#include "commandline.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr int mostSources = 16;
+
+QString translated(const char* english) { return QCoreApplication::translate("CommandLine", english); }
+
+QString defaultSnapshotFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + "/vantor";
+}
+
+int smallestGrid(int sources)
+{
+    for (int count : {1, 4, 9}) {
+        if (sources <= count)
+            return count;
+    }
+    return 16;
+}
+
+} // namespace
+
+CommandLine::CommandLine()
+{
+    parser.setApplicationDescription(
+        translated("Shows up to 16 cameras, network streams and files at once.\n\n"
+                   "  vantor-viewer rtsp://user:password@192.168.1.64/stream film.mp4 'video0|1280x720|25'\n\n"
+                   "Without an address it shows four test pictures."));
+    parser.addPositionalArgument("address", translated("Network address, file, or capture device as name|size|rate."),
+                                 "[address...]");
+    parser.addOptions({
+        {{"h", "help"}, translated("Shows this help.")},
+        {{"v", "version"}, translated("Shows the version.")},
+        {"grid", translated("Number of cells: 1, 4, 9 or 16."), "N"},
+        {"transport", translated("Transport of network streams: tcp or udp."), "NAME", "tcp"},
+        {"mode", translated("How pictures are drawn: image or opengl."), "NAME", "opengl"},
+        {"hardware", translated("Hardware decoder, such as vaapi or cuda; none decodes in software."), "NAME", "none"},
+        {"read-timeout", translated("After so long without data a stream is lost and opened again; 0: not again."),
+         "MS", "3000"},
+        {"connect-timeout", translated("How long opening an address may take."), "MS", "3000"},
+        {"capture-format", translated("FFmpeg's input format of capture addresses, such as v4l2 or lavfi."), "NAME"},
+        {"snapshots", translated("Folder of the snapshots; Pictures/vantor unless given."), "DIR"},
+        {"seconds", translated("Ends after so many seconds."), "N"},
+        {"screenshot", translated("Writes what the screen shows at the end to a PNG file; needs --seconds."), "FILE"},
+        {"debug", translated("Writes what the video threads do to the log.")},
+    });
+}
+
+CommandLine::Outcome CommandLine::parse(const QStringList& arguments)
+{
+    if (!parser.parse(arguments)) {
+        fail(parser.errorText());
+        return Outcome::Error;
+    }
+    if (parser.isSet("help")) {
+        text = parser.helpText();
+        return Outcome::Help;
+    }
+    if (parser.isSet("version")) {
+        text = QCoreApplication::applicationName() + ' ' + QCoreApplication::applicationVersion() + '\n';
+        return Outcome::Version;
+    }
+    return readAll() ? Outcome::Run : Outcome::Error;
+}
+
+ViewerOptions CommandLine::options() const { return result; }
+
+QString CommandLine::message() const { return text; }
+
+bool CommandLine::readAll()
+{
+    result = {};
+    result.hardware = parser.value("hardware");
+    result.captureFormat = parser.value("capture-format");
+    result.snapshotFolder = parser.isSet("snapshots") ? parser.value("snapshots") : defaultSnapshotFolder();
+    result.debug = parser.isSet("debug");
+    return readTransport() && readMode() && readTimes() && readScreenshot() && readSources() && readGrid();
+}
+
+bool CommandLine::readSources()
+{
+    const QStringList addresses = parser.positionalArguments();
+    if (addresses.size() > mostSources)
+        return fail(translated("%1 addresses are more than the %2 cells.").arg(addresses.size()).arg(mostSources));
+    if (addresses.contains(QString()))
+        return fail(translated("An address is empty."));
+    for (const QString& address : addresses)
+        result.sources.append(sourceOf(address));
+    if (result.sources.isEmpty())
+        result.sources = Source::testPictures();
+    return true;
+}
+
+bool CommandLine::readGrid()
+{
+    result.cellCount = smallestGrid(result.sources.size());
+    if (!parser.isSet("grid"))
+        return true;
+    const QString value = parser.value("grid");
+    if (!QStringList{"1", "4", "9", "16"}.contains(value))
+        return fail(translated("--grid must be 1, 4, 9 or 16, not \"%1\".").arg(value));
+    result.cellCount = value.toInt();
+    return true;
+}
+
+bool CommandLine::readTransport()
+{
+    result.transport = parser.value("transport");
+    if (result.transport == "tcp" || result.transport == "udp")
+        return true;
+    return fail(translated("--transport must be tcp or udp, not \"%1\".").arg(result.transport));
+}
+
+bool CommandLine::readMode()
+{
+    const QString mode = parser.value("mode");
+    if (mode != "image" && mode != "opengl")
+        return fail(translated("--mode must be image or opengl, not \"%1\".").arg(mode));
+    result.mode = mode == "image" ? VideoMode_Image : VideoMode_Opengl;
+    return true;
+}
+
+bool CommandLine::readTimes()
+{
+    return readNumber("read-timeout", 0, result.readTimeout) && readNumber("connect-timeout", 1, result.connectTimeout)
+        && (!parser.isSet("seconds") || readNumber("seconds", 1, result.seconds));
+}
+
+bool CommandLine::readScreenshot()
+{
+    result.screenshot = parser.value("screenshot");
+    if (!parser.isSet("screenshot"))
+        return true;
+    if (result.screenshot.isEmpty())
+        return fail(translated("--screenshot needs the name of a file."));
+    return result.seconds > 0 || fail(translated("--screenshot needs --seconds, the time after which it is taken."));
+}
+
+bool CommandLine::readNumber(const QString& option, int minimum, int& value)
+{
+    bool isNumber = false;
+    value = parser.value(option).toInt(&isNumber);
+    if (isNumber && value >= minimum)
+        return true;
+    return fail(translated("--%1 must be a whole number of at least %2, not \"%3\".")
+                    .arg(option)
+                    .arg(minimum)
+                    .arg(parser.value(option)));
+}
+
+bool CommandLine::fail(const QString& reason)
+{
+    text = translated("vantor-viewer: %1\nvantor-viewer --help lists the options.\n").arg(reason);
+    return false;
+}
+
+Source CommandLine::sourceOf(const QString& address) const
+{
+    Source source;
+    source.url = address;
+    source.transport = result.transport;
+    source.captureFormat = result.captureFormat;
+    return source;
+}

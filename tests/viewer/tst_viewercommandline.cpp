@@ -1,0 +1,202 @@
+#include "commandline.h"
+#include "support/messageguard.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+class TestViewerCommandLine : public QObject
+{
+    Q_OBJECT
+
+private:
+    /// The message of a parse; a warning, which fails the test, when it came out in another way.
+    static QString message(const QStringList& arguments, CommandLine::Outcome wanted, ViewerOptions* read = nullptr)
+    {
+        CommandLine commandLine;
+        const CommandLine::Outcome outcome = commandLine.parse(QStringList{"vantor-viewer"} + arguments);
+        if (outcome != wanted)
+            qWarning().noquote() << "outcome" << int(outcome) << commandLine.message();
+        if (read)
+            *read = commandLine.options();
+        return commandLine.message();
+    }
+
+    static ViewerOptions options(const QStringList& arguments)
+    {
+        ViewerOptions read;
+        message(arguments, CommandLine::Outcome::Run, &read);
+        return read;
+    }
+
+    static QStringList addresses(int count)
+    {
+        QStringList list;
+        while (list.size() < count)
+            list.append(QString("rtsp://127.0.0.1/%1").arg(list.size()));
+        return list;
+    }
+
+    std::unique_ptr<MessageGuard> guard;
+
+private Q_SLOTS:
+    void init() { guard.reset(new MessageGuard); }
+    void cleanup() { VERIFY_NO_UNEXPECTED_MESSAGES(*guard); }
+
+    void options_areTheDefaults_whenNothingIsGiven()
+    {
+        const ViewerOptions read = options({});
+        QCOMPARE(read.sources.size(), 4);
+        for (const Source& source : read.sources)
+            QCOMPARE(source.captureFormat, QString("lavfi"));
+        QCOMPARE(read.cellCount, 4);
+        QCOMPARE(read.mode, VideoMode_Opengl);
+        QCOMPARE(read.hardware, QString("none"));
+        QCOMPARE(read.readTimeout, 3000);
+        QCOMPARE(read.connectTimeout, 3000);
+        QCOMPARE(read.seconds, 0);
+        QVERIFY(!read.debug);
+        QCOMPARE(read.snapshotFolder, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + "/vantor");
+    }
+
+    void options_areRead_whenAllAreGiven()
+    {
+        const ViewerOptions read = options({"--grid",
+                                            "9",
+                                            "--transport",
+                                            "udp",
+                                            "--mode",
+                                            "image",
+                                            "--hardware",
+                                            "vaapi",
+                                            "--read-timeout",
+                                            "0",
+                                            "--connect-timeout",
+                                            "700",
+                                            "--snapshots",
+                                            "/tmp/s",
+                                            "--screenshot",
+                                            "/tmp/a.png",
+                                            "--seconds",
+                                            "2",
+                                            "--capture-format",
+                                            "v4l2",
+                                            "--debug",
+                                            "video0|1280x720|25",
+                                            "rtsp://a/b"});
+        QCOMPARE(read.cellCount, 9);
+        QCOMPARE(read.transport, QString("udp"));
+        QCOMPARE(read.mode, VideoMode_Image);
+        QCOMPARE(read.hardware, QString("vaapi"));
+        QCOMPARE(read.readTimeout, 0);
+        QCOMPARE(read.connectTimeout, 700);
+        QCOMPARE(read.snapshotFolder, QString("/tmp/s"));
+        QCOMPARE(read.screenshot, QString("/tmp/a.png"));
+        QCOMPARE(read.seconds, 2);
+        QVERIFY(read.debug);
+        QCOMPARE(read.sources.size(), 2);
+        QCOMPARE(read.sources.first().url, QString("video0|1280x720|25"));
+        QCOMPARE(read.sources.first().transport, QString("udp"));
+        QCOMPARE(read.sources.first().captureFormat, QString("v4l2"));
+    }
+
+    void grid_isTheSmallestThatFits_whenNotGiven_data()
+    {
+        QTest::addColumn<int>("sources");
+        QTest::addColumn<int>("cells");
+        QTest::newRow("1") << 1 << 1;
+        QTest::newRow("2") << 2 << 4;
+        QTest::newRow("4") << 4 << 4;
+        QTest::newRow("5") << 5 << 9;
+        QTest::newRow("9") << 9 << 9;
+        QTest::newRow("10") << 10 << 16;
+        QTest::newRow("16") << 16 << 16;
+    }
+
+    void grid_isTheSmallestThatFits_whenNotGiven()
+    {
+        QFETCH(int, sources);
+        QFETCH(int, cells);
+        QCOMPARE(options(addresses(sources)).cellCount, cells);
+    }
+
+    void parse_says_whatIsWrong_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("grid") << QStringList{"--grid", "5"} << "--grid must be 1, 4, 9 or 16, not \"5\"";
+        QTest::newRow("grid word") << QStringList{"--grid", "two"} << "--grid must be";
+        QTest::newRow("transport") << QStringList{"--transport", "http"} << "--transport must be tcp or udp";
+        QTest::newRow("mode") << QStringList{"--mode", "d3d9"} << "--mode must be image or opengl";
+        QTest::newRow("read") << QStringList{"--read-timeout", "-1"} << "--read-timeout must be a whole number";
+        QTest::newRow("connect") << QStringList{"--connect-timeout", "1.5"} << "--connect-timeout must be";
+        QTest::newRow("seconds") << QStringList{"--seconds", "0"} << "--seconds must be a whole number of at least 1";
+        QTest::newRow("screenshot") << QStringList{"--screenshot", "a.png"} << "--screenshot needs --seconds";
+        QTest::newRow("no name") << QStringList{"--screenshot", "", "--seconds", "2"} << "needs the name of a file";
+        QTest::newRow("unknown") << QStringList{"--colour", "red"} << "colour";
+        QTest::newRow("no value") << QStringList{"--grid"} << "grid";
+        QTest::newRow("too many") << addresses(17) << "17 addresses are more than the 16 cells";
+        QTest::newRow("empty") << QStringList{""} << "An address is empty";
+    }
+
+    void parse_says_whatIsWrong()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, text);
+        const QString said = message(arguments, CommandLine::Outcome::Error);
+        QVERIFY2(said.contains(text), qPrintable(said));
+        QVERIFY(said.startsWith("vantor-viewer: "));
+    }
+
+    void program_exitsWithUsageError_whenAnOptionIsWrong()
+    {
+        QProcess viewer;
+        viewer.start(VANTOR_VIEWER, {"--grid", "5"});
+        QVERIFY(viewer.waitForFinished(20000));
+        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(viewer.exitCode(), 2);
+        QVERIFY(viewer.readAllStandardOutput().isEmpty());
+        QVERIFY(viewer.readAllStandardError().startsWith("vantor-viewer: --grid must be 1, 4, 9 or 16"));
+    }
+
+    void program_needsNoDisplay_whenAskedForHelp()
+    {
+        QProcess viewer;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        viewer.setProcessEnvironment(environment);
+        viewer.start(VANTOR_VIEWER, {"--help"});
+        QVERIFY(viewer.waitForFinished(20000));
+        QCOMPARE(viewer.exitCode(), 0);
+        const QString help = QString::fromLocal8Bit(viewer.readAllStandardOutput());
+        for (const char* option :
+             {"--grid", "--transport", "--mode", "--hardware", "--read-timeout", "--connect-timeout", "--snapshots",
+              "--screenshot", "--seconds", "--capture-format", "--debug"})
+            QVERIFY2(help.contains(option), option);
+    }
+
+    void source_showsNoPassword()
+    {
+        Source source;
+        source.url = "rtsp://admin:a@b:c@10.0.0.1:554/stream?x=1";
+        QCOMPARE(source.shownUrl(), QString("rtsp://admin:***@10.0.0.1:554/stream?x=1"));
+        QCOMPARE(source.title(), QString("10.0.0.1:554/stream"));
+    }
+
+    void source_isNamedAfterItsAddress_whenItHasNoName()
+    {
+        Source source;
+        source.url = "/videos/大门.mp4";
+        QCOMPARE(source.title(), QString("大门.mp4"));
+        source.url = "video0|1280x720|25";
+        QCOMPARE(source.title(), QString("video0"));
+        source.name = "Gate";
+        QCOMPARE(source.title(), QString("Gate"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestViewerCommandLine)
+#include "tst_viewercommandline.moc"
