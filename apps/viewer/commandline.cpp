@@ -38,12 +38,15 @@ CommandLine::CommandLine()
     parser.setApplicationDescription(
         translated("Shows up to 16 cameras, network streams and files at once.\n\n"
                    "  vantor-viewer rtsp://user:password@192.168.1.64/stream film.mp4 'video0|1280x720|25'\n\n"
-                   "Without an address it shows four test pictures."));
-    parser.addPositionalArgument("address", translated("Network address, file, or capture device as name|size|rate."),
+                   "Without an address it shows the channels of the devices, of a built-in one if none is given."));
+    parser.addPositionalArgument("address",
+                                 translated("Network address, file, capture device as name|size|rate, or channel of a "
+                                            "device as device:name/channel/stream, whose stream is main or sub."),
                                  "[address...]");
     parser.addOptions({
         {{"h", "help"}, translated("Shows this help.")},
         {{"v", "version"}, translated("Shows the version.")},
+        {"devices", translated("JSON file that describes a device; may be given several times."), "FILE"},
         {"grid", translated("Number of cells: 1, 4, 9 or 16."), "N"},
         {"transport", translated("Transport of network streams: tcp or udp."), "NAME", "tcp"},
         {"mode", translated("How pictures are drawn: image or opengl."), "NAME", "opengl"},
@@ -91,8 +94,8 @@ bool CommandLine::readAll()
     result.captureFormat = parser.value("capture-format");
     result.snapshotFolder = parser.isSet("snapshots") ? parser.value("snapshots") : defaultSnapshotFolder();
     result.debug = parser.isSet("debug");
-    return readTransport() && readMode() && readTimes() && readScreenshot() && readRecording() && readSources()
-        && readGrid();
+    return readTransport() && readMode() && readTimes() && readScreenshot() && readRecording() && readDevices()
+        && readSources() && readGrid();
 }
 
 bool CommandLine::readSources()
@@ -104,14 +107,29 @@ bool CommandLine::readSources()
         return fail(translated("An address is empty."));
     for (const QString& address : addresses)
         result.sources.append(sourceOf(address));
-    if (result.sources.isEmpty())
-        result.sources = Source::testPictures();
+    result.showDevices = addresses.isEmpty() || parser.isSet("devices");
+    return true;
+}
+
+bool CommandLine::readDevices()
+{
+    for (const QString& file : parser.values("devices")) {
+        QString error;
+        result.devices.append(MediaDeviceConfig::fromJsonFile(file, &error));
+        if (!result.devices.last().isValid())
+            return fail(error);
+    }
+    if (result.devices.isEmpty())
+        result.devices.append(MediaDeviceConfig::builtIn());
     return true;
 }
 
 bool CommandLine::readGrid()
 {
-    result.cellCount = smallestGrid(result.sources.size());
+    int shown = result.sources.size();
+    for (const MediaDeviceConfig& device : qAsConst(result.devices))
+        shown += result.sources.isEmpty() ? device.channels.size() : 0;
+    result.cellCount = smallestGrid(shown);
     if (!parser.isSet("grid"))
         return true;
     const QString value = parser.value("grid");
