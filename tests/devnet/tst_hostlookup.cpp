@@ -57,16 +57,26 @@ void HostLookupTest::nameIn_findsTheHost_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << "rtsp://camera/main" << "camera";
-    QTest::newRow("port") << "rtsp://camera.example:8554/main" << "camera.example";
-    QTest::newRow("no path") << "http://camera" << "camera";
-    QTest::newRow("query") << "http://camera?x=a@b" << "camera";
-    QTest::newRow("credentials") << "rtsp://user:pa:ss@camera/main" << "camera";
-    QTest::newRow("an at in the password") << "rtsp://user:p@ss@camera/main" << "camera";
-    QTest::newRow("IPv4") << "rtsp://user:word@10.0.0.4:554/main" << "";
-    QTest::newRow("IPv6") << "rtsp://[fe80::1]:554/main" << "";
-    QTest::newRow("no host") << "udp://:1234" << "";
-    QTest::newRow("no address") << "/srv/a.mp4" << "";
+    QTest::newRow("plain") << "rtsp://camera/main"
+                           << "camera";
+    QTest::newRow("port") << "rtsp://camera.example:8554/main"
+                          << "camera.example";
+    QTest::newRow("no path") << "http://camera"
+                             << "camera";
+    QTest::newRow("query") << "http://camera?x=a@b"
+                           << "camera";
+    QTest::newRow("credentials") << "rtsp://user:pa:ss@camera/main"
+                                 << "camera";
+    QTest::newRow("an at in the password") << "rtsp://user:p@ss@camera/main"
+                                           << "camera";
+    QTest::newRow("IPv4") << "rtsp://user:word@10.0.0.4:554/main"
+                          << "";
+    QTest::newRow("IPv6") << "rtsp://[fe80::1]:554/main"
+                          << "";
+    QTest::newRow("no host") << "udp://:1234"
+                             << "";
+    QTest::newRow("no address") << "/srv/a.mp4"
+                                << "";
 }
 
 void HostLookupTest::nameIn_findsTheHost()
@@ -103,7 +113,8 @@ void HostLookupTest::wait_endsAtOnce_whenStopped()
     });
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(!HostLookup::waitForAnswer("rtsp://camera/", stop, [resolver](const std::string& host) { (*resolver)(host); }));
+    QVERIFY(
+        !HostLookup::waitForAnswer("rtsp://camera/", stop, [resolver](const std::string& host) { (*resolver)(host); }));
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     stopping.join();
     resolver->answer();
@@ -112,7 +123,8 @@ void HostLookupTest::wait_endsAtOnce_whenStopped()
 void HostLookupTest::wait_asksNobody_whenThereIsNoName()
 {
     bool asked = false;
-    QVERIFY(HostLookup::waitForAnswer("rtsp://10.0.0.4/", StopSignal(), [&asked](const std::string&) { asked = true; }));
+    QVERIFY(
+        HostLookup::waitForAnswer("rtsp://10.0.0.4/", StopSignal(), [&asked](const std::string&) { asked = true; }));
     QVERIFY(!asked);
 }
 
