@@ -6,9 +6,7 @@
 
 namespace {
 
-constexpr int mostSources = 16;
-
-QString translated(const char* english) { return QCoreApplication::translate("CommandLine", english); }
+constexpr int mostSources = 25;
 
 QString defaultSnapshotFolder()
 {
@@ -24,45 +22,45 @@ QString absolute(const QString& folder) { return QDir::cleanPath(QDir().absolute
 
 int smallestGrid(int sources)
 {
-    for (int count : {1, 4, 9}) {
+    for (int count : {1, 4, 9, 16}) {
         if (sources <= count)
             return count;
     }
-    return 16;
+    return 25;
 }
 
 } // namespace
 
-CommandLine::CommandLine()
+CommandLine::CommandLine(const ViewerOptions& keptOptions)
+    : kept(keptOptions)
 {
     parser.setApplicationDescription(
-        translated("Shows up to 16 cameras, network streams and files at once.\n\n"
-                   "  vantor-viewer rtsp://user:password@192.168.1.64/stream film.mp4 'video0|1280x720|25'\n\n"
-                   "Without an address it shows the channels of the devices, of a built-in one if none is given."));
+        tr("Shows up to 25 cameras, network streams and files at once.\n\n"
+           "  vantor-viewer rtsp://user:password@192.168.1.64/stream film.mp4 'video0|1280x720|25'\n\n"
+           "Without an address it shows the channels of the devices, of a built-in one if none is given."));
     parser.addPositionalArgument("address",
-                                 translated("Network address, file, capture device as name|size|rate, or channel of a "
-                                            "device as device:name/channel/stream, whose stream is main or sub."),
+                                 tr("Network address, file, capture device as name|size|rate, or channel of a "
+                                    "device as device:name/channel/stream, whose stream is main or sub."),
                                  "[address...]");
     parser.addOptions({
-        {{"h", "help"}, translated("Shows this help.")},
-        {{"v", "version"}, translated("Shows the version.")},
-        {"devices", translated("JSON file that describes a device; may be given several times."), "FILE"},
-        {"grid", translated("Number of cells: 1, 4, 9 or 16."), "N"},
-        {"transport", translated("Transport of network streams: tcp or udp."), "NAME", "tcp"},
-        {"mode", translated("How pictures are drawn: image or opengl."), "NAME", "opengl"},
-        {"hardware", translated("Hardware decoder, such as vaapi or cuda; none decodes in software."), "NAME", "none"},
-        {"read-timeout", translated("After so long without data a stream is lost and opened again; 0: not again."),
-         "MS", "3000"},
-        {"connect-timeout", translated("How long opening an address may take."), "MS", "3000"},
-        {"capture-format", translated("FFmpeg's input format of capture addresses, such as v4l2 or lavfi."), "NAME"},
-        {"snapshots", translated("Folder of the snapshots; Pictures/vantor unless given."), "DIR"},
-        {"recordings", translated("Folder of the recordings that are started by hand; Videos/vantor unless given."),
-         "DIR"},
-        {"record", translated("Records whatever plays below this folder."), "DIR"},
-        {"record-interval", translated("Length of one recording file; without it a file has no limit."), "SECONDS"},
-        {"seconds", translated("Ends after so many seconds."), "N"},
-        {"screenshot", translated("Writes what the screen shows at the end to a PNG file; needs --seconds."), "FILE"},
-        {"debug", translated("Writes what the video threads do to the log.")},
+        {{"h", "help"}, tr("Shows this help.")},
+        {{"v", "version"}, tr("Shows the version.")},
+        {"devices", tr("JSON file that describes a device; may be given several times."), "FILE"},
+        {"grid", tr("Number of cells: 1, 4, 9, 16 or 25."), "N"},
+        {"transport", tr("Transport of network streams: tcp or udp; tcp unless set."), "NAME"},
+        {"mode", tr("How pictures are drawn: image or opengl; opengl unless set."), "NAME"},
+        {"hardware", tr("Hardware decoder, such as vaapi or cuda; none decodes in software."), "NAME"},
+        {"read-timeout", tr("After so long without data a stream is lost and opened again; 0: not again."), "MS",
+         "3000"},
+        {"connect-timeout", tr("How long opening an address may take."), "MS", "3000"},
+        {"capture-format", tr("FFmpeg's input format of capture addresses, such as v4l2 or lavfi."), "NAME"},
+        {"snapshots", tr("Folder of the snapshots; Pictures/vantor unless given."), "DIR"},
+        {"recordings", tr("Folder of the recordings that are started by hand; Videos/vantor unless given."), "DIR"},
+        {"record", tr("Records whatever plays below this folder."), "DIR"},
+        {"record-interval", tr("Length of one recording file; without it a file has no limit."), "SECONDS"},
+        {"seconds", tr("Ends after so many seconds."), "N"},
+        {"screenshot", tr("Writes what the screen shows at the end to a PNG file; needs --seconds."), "FILE"},
+        {"debug", tr("Writes what the video threads do to the log.")},
     });
 }
 
@@ -89,22 +87,38 @@ QString CommandLine::message() const { return text; }
 
 bool CommandLine::readAll()
 {
-    result = {};
-    result.hardware = parser.value("hardware");
+    result = kept;
+    if (parser.isSet("hardware"))
+        result.hardware = parser.value("hardware");
     result.captureFormat = parser.value("capture-format");
-    result.snapshotFolder = parser.isSet("snapshots") ? parser.value("snapshots") : defaultSnapshotFolder();
     result.debug = parser.isSet("debug");
+    readFolders();
     return readTransport() && readMode() && readTimes() && readScreenshot() && readRecording() && readDevices()
         && readSources() && readGrid();
+}
+
+void CommandLine::readFolders()
+{
+    if (parser.isSet("snapshots"))
+        result.snapshotFolder = parser.value("snapshots");
+    if (result.snapshotFolder.isEmpty())
+        result.snapshotFolder = defaultSnapshotFolder();
+    if (parser.isSet("recordings"))
+        result.recordingFolder = parser.value("recordings");
+    if (result.recordingFolder.isEmpty())
+        result.recordingFolder = defaultRecordingFolder();
 }
 
 bool CommandLine::readSources()
 {
     const QStringList addresses = parser.positionalArguments();
     if (addresses.size() > mostSources)
-        return fail(translated("%1 addresses are more than the %2 cells.").arg(addresses.size()).arg(mostSources));
+        return fail(tr("%1 addresses are more than the %2 cells.").arg(addresses.size()).arg(mostSources));
     if (addresses.contains(QString()))
-        return fail(translated("An address is empty."));
+        return fail(tr("An address is empty."));
+    result.keepsSources = addresses.isEmpty() && !parser.isSet("devices");
+    if (!result.keepsSources)
+        result.sources.clear();
     for (const QString& address : addresses)
         result.sources.append(sourceOf(address));
     result.showDevices = addresses.isEmpty() || parser.isSet("devices");
@@ -113,14 +127,27 @@ bool CommandLine::readSources()
 
 bool CommandLine::readDevices()
 {
+    if (parser.isSet("devices")) {
+        result.devices.clear();
+        result.deviceFiles.clear();
+    }
     for (const QString& file : parser.values("devices")) {
-        QString error;
-        result.devices.append(MediaDeviceConfig::fromJsonFile(file, &error));
-        if (!result.devices.last().isValid())
-            return fail(error);
+        if (!readDevice(file))
+            return false;
     }
     if (result.devices.isEmpty())
         result.devices.append(MediaDeviceConfig::builtIn());
+    return true;
+}
+
+bool CommandLine::readDevice(const QString& file)
+{
+    QString error;
+    const MediaDeviceConfig device = MediaDeviceConfig::fromJsonFile(file, &error);
+    if (!device.isValid())
+        return fail(error);
+    result.devices.append(device);
+    result.deviceFiles.append(file);
     return true;
 }
 
@@ -129,29 +156,33 @@ bool CommandLine::readGrid()
     int shown = result.sources.size();
     for (const MediaDeviceConfig& device : qAsConst(result.devices))
         shown += result.sources.isEmpty() ? device.channels.size() : 0;
-    result.cellCount = smallestGrid(shown);
+    if (!result.keepsSources || kept.sources.isEmpty())
+        result.cellCount = smallestGrid(shown);
     if (!parser.isSet("grid"))
         return true;
     const QString value = parser.value("grid");
-    if (!QStringList{"1", "4", "9", "16"}.contains(value))
-        return fail(translated("--grid must be 1, 4, 9 or 16, not \"%1\".").arg(value));
+    if (!QStringList{"1", "4", "9", "16", "25"}.contains(value))
+        return fail(tr("--grid must be 1, 4, 9, 16 or 25, not \"%1\".").arg(value));
     result.cellCount = value.toInt();
     return true;
 }
 
 bool CommandLine::readTransport()
 {
-    result.transport = parser.value("transport");
+    if (parser.isSet("transport"))
+        result.transport = parser.value("transport");
     if (result.transport == "tcp" || result.transport == "udp")
         return true;
-    return fail(translated("--transport must be tcp or udp, not \"%1\".").arg(result.transport));
+    return fail(tr("--transport must be tcp or udp, not \"%1\".").arg(result.transport));
 }
 
 bool CommandLine::readMode()
 {
+    if (!parser.isSet("mode"))
+        return true;
     const QString mode = parser.value("mode");
     if (mode != "image" && mode != "opengl")
-        return fail(translated("--mode must be image or opengl, not \"%1\".").arg(mode));
+        return fail(tr("--mode must be image or opengl, not \"%1\".").arg(mode));
     result.mode = mode == "image" ? VideoMode_Image : VideoMode_Opengl;
     return true;
 }
@@ -168,8 +199,8 @@ bool CommandLine::readScreenshot()
     if (!parser.isSet("screenshot"))
         return true;
     if (result.screenshot.isEmpty())
-        return fail(translated("--screenshot needs the name of a file."));
-    return result.seconds > 0 || fail(translated("--screenshot needs --seconds, the time after which it is taken."));
+        return fail(tr("--screenshot needs the name of a file."));
+    return result.seconds > 0 || fail(tr("--screenshot needs --seconds, the time after which it is taken."));
 }
 
 // Files that are being written are named by their time only, hence two folders.
@@ -177,12 +208,11 @@ bool CommandLine::readRecording()
 {
     for (const QString& option : {QString("record"), QString("recordings")}) {
         if (parser.isSet(option) && parser.value(option).isEmpty())
-            return fail(translated("--%1 needs the name of a folder.").arg(option));
+            return fail(tr("--%1 needs the name of a folder.").arg(option));
     }
     result.autoRecordFolder = parser.value("record");
-    result.recordingFolder = parser.isSet("recordings") ? parser.value("recordings") : defaultRecordingFolder();
     if (parser.isSet("record") && absolute(result.autoRecordFolder) == absolute(result.recordingFolder))
-        return fail(translated("--record and --recordings must be different folders."));
+        return fail(tr("--record and --recordings must be different folders."));
     return !parser.isSet("record-interval") || readNumber("record-interval", 1, result.recordInterval);
 }
 
@@ -192,7 +222,7 @@ bool CommandLine::readNumber(const QString& option, int minimum, int& value)
     value = parser.value(option).toInt(&isNumber);
     if (isNumber && value >= minimum)
         return true;
-    return fail(translated("--%1 must be a whole number of at least %2, not \"%3\".")
+    return fail(tr("--%1 must be a whole number of at least %2, not \"%3\".")
                     .arg(option)
                     .arg(minimum)
                     .arg(parser.value(option)));
@@ -200,7 +230,7 @@ bool CommandLine::readNumber(const QString& option, int minimum, int& value)
 
 bool CommandLine::fail(const QString& reason)
 {
-    text = translated("vantor-viewer: %1\nvantor-viewer --help lists the options.\n").arg(reason);
+    text = tr("vantor-viewer: %1\nvantor-viewer --help lists the options.\n").arg(reason);
     return false;
 }
 
