@@ -350,6 +350,7 @@ private Q_SLOTS:
         QTest::newRow("at in password") << "rtsp://admin:a@b@10.0.0.1/1" << "rtsp://admin:a%40b@10.0.0.1/1";
         QTest::newRow("colon in password") << "rtsp://admin:a:b@10.0.0.1/1" << "rtsp://admin:a%3Ab@10.0.0.1/1";
         QTest::newRow("both") << "rtsp://admin:p@s:s@10.0.0.1/1" << "rtsp://admin:p%40s%3As@10.0.0.1/1";
+        QTest::newRow("scheme in password") << "rtsp://admin:rtsp://@h" << "rtsp://admin:rtsp%3A%2F%2F@h";
         QTest::newRow("others") << "rtsp://ad min:#?/%+中@h" << "rtsp://ad%20min:%23%3F%2F%25%2B%E4%B8%AD@h";
         QTest::newRow("kept") << "rtsp://a:-._~Z9@h" << "rtsp://a:-._~Z9@h";
         QTest::newRow("user alone") << "rtsp://admin@10.0.0.1/1" << "rtsp://admin:@10.0.0.1/1";
