@@ -338,7 +338,7 @@ private Q_SLOTS:
     {
         Source source;
         source.url = "rtsp://admin:a@b:c@10.0.0.1:554/stream?x=1";
-        QCOMPARE(source.shownUrl(), QString("rtsp://admin:***@10.0.0.1:554/stream?x=1"));
+        QCOMPARE(source.shownUrl(), QString("rtsp://***@10.0.0.1:554/stream?x=1"));
         QCOMPARE(source.title(), QString("10.0.0.1:554/stream"));
     }
 

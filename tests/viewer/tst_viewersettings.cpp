@@ -7,6 +7,7 @@
 #include "support/clips.h"
 #include "support/messageguard.h"
 #include "support/screen.h"
+#include "support/secrets.h"
 #include "support/testpicture.h"
 #include "vantor.h"
 #include "videocell.h"
@@ -146,7 +147,7 @@ private Q_SLOTS:
 
     void save_keepsTheFileForItsUser()
     {
-        KeptSettings::saveSources({source("", "rtsp://user:secret@host/", "tcp")}, 1, {});
+        KeptSettings::saveSources({source("", "rtsp://user:" + Secrets::password() + "@host/", "tcp")}, 1, {});
         const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
         QVERIFY(!(QFile::permissions(QSettings().fileName()) & others));
     }
