@@ -120,7 +120,8 @@ private Q_SLOTS:
         options.scaleMode = ScaleMode_Fill;
         options.language = "zh_CN";
         KeptSettings::saveSettings(options);
-        const QList<Source> sources{source("Gate", "rtsp://a:b,c@host/1", "udp"), Source(), source("", "film.mp4", "tcp")};
+        const QList<Source> sources{source("Gate", "rtsp://a:b,c@host/1", "udp"), Source(),
+                                    source("", "film.mp4", "tcp")};
         KeptSettings::saveSources(sources, 25, {});
 
         const ViewerOptions read = KeptSettings::read();
